@@ -1,0 +1,10 @@
+#include "sync/node_name.h"
+
+namespace ravelo {
+
+bool IsValidNodeName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace ravelo
