@@ -32,6 +32,7 @@ export RAVELO_FTP_PASSWORD=$password
 # Starts a server (extra arguments: its options); sets port and fingerprint.
 start_server() {
   local out="$work/server.$#"
+  : > "$out"
   /usr/bin/python3 tests/support/pyftpd_server.py "$work/home" "$user" "$password" 127.0.0.1 "$@" > "$out" &
   server_pids+=($!)
   for _ in $(seq 100); do [ "$(wc -l < "$out")" -ge $(( $# > 0 ? 2 : 1 )) ] && break; sleep 0.1; done
@@ -50,10 +51,35 @@ nanoseconds() {
   echo $(($(date +%s%N) - start))
 }
 
+# Like nanoseconds, for curl, which may fail: over TLS in passive mode curl
+# opens the data connection's handshake before it sends the transfer command,
+# and pyftpdlib resets such a connection (with curl 7.88 and pyftpdlib 1.5.7
+# nearly always). A failed try is repeated, untimed; after three, 0.
+curl_nanoseconds() {
+  local start status
+  for _ in 1 2 3; do
+    sync
+    start=$(date +%s%N)
+    status=0
+    "$@" >/dev/null 2>&1 || status=$?
+    if [ "$status" -eq 0 ]; then
+      echo $(($(date +%s%N) - start))
+      return
+    fi
+  done
+  echo 0
+}
+
 report() {
-  awk -v what="$1" -v ours="$2" -v theirs="$3" -v mb="$((size_mb * rounds))" 'BEGIN {
-    printf "%-18s ravelo-ftp %7.1f MB/s, curl %7.1f MB/s, ratio %.2f\n",
-      what, mb / (ours / 1e9), mb / (theirs / 1e9), theirs / ours }'
+  awk -v what="$1" -v ours="$2" -v theirs="$3" -v failed="$4" -v mb="$((size_mb * rounds))" 'BEGIN {
+    if (failed > 0) {
+      printf "%-18s ravelo-ftp %7.1f MB/s, curl failed in %d rounds\n",
+        what, mb / (ours / 1e9), failed
+    } else {
+      printf "%-18s ravelo-ftp %7.1f MB/s, curl %7.1f MB/s, ratio %.2f\n",
+        what, mb / (ours / 1e9), mb / (theirs / 1e9), theirs / ours
+    }
+  }'
 }
 
 start_server
@@ -80,32 +106,34 @@ for mode in $modes; do
   esac
   url="ftp://$user:$password@127.0.0.1:$port"
   ravelo=("$ravelo_ftp" -u "$user" "${ours[@]}" "127.0.0.1:$port")
-  curl_=(curl -sS "${theirs[@]}")
+  curl_=(curl -sS --max-time 60 "${theirs[@]}")
 
   # One untimed run of each first: the server's and the page cache's
   # first-time costs would otherwise fall on whoever goes first.
   "${ravelo[@]}" get big.bin "$work/local/down.bin"
   rm -f "$work/local/down.bin"
-  "${curl_[@]}" -o "$work/local/down.bin" "$url/big.bin"
+  curl_nanoseconds "${curl_[@]}" -o "$work/local/down.bin" "$url/big.bin" >/dev/null
   rm -f "$work/local/down.bin"
 
-  ravelo_get=0 curl_get=0 ravelo_put=0 curl_put=0
+  ravelo_get=0 curl_get=0 ravelo_put=0 curl_put=0 curl_get_failed=0 curl_put_failed=0
   for round in $(seq "$rounds"); do
     rg=$(nanoseconds "${ravelo[@]}" get big.bin "$work/local/down.bin")
     cmp -s "$work/home/big.bin" "$work/local/down.bin" || { echo "ravelo-ftp download differs" >&2; exit 1; }
     rm -f "$work/local/down.bin"
-    cg=$(nanoseconds "${curl_[@]}" -o "$work/local/down.bin" "$url/big.bin")
+    cg=$(curl_nanoseconds "${curl_[@]}" -o "$work/local/down.bin" "$url/big.bin")
     rm -f "$work/local/down.bin"
     rp=$(nanoseconds "${ravelo[@]}" put "$work/local/big.bin" up.bin)
     cmp -s "$work/local/big.bin" "$work/home/up.bin" || { echo "ravelo-ftp upload differs" >&2; exit 1; }
     rm -f "$work/home/up.bin"
-    cp=$(nanoseconds "${curl_[@]}" -T "$work/local/big.bin" "$url/up.bin")
+    cp=$(curl_nanoseconds "${curl_[@]}" -T "$work/local/big.bin" "$url/up.bin")
     rm -f "$work/home/up.bin"
     ((ravelo_get += rg, curl_get += cg, ravelo_put += rp, curl_put += cp))
+    ((cg > 0)) || ((curl_get_failed += 1))
+    ((cp > 0)) || ((curl_put_failed += 1))
     awk -v m="$mode" -v r="$round" -v a="$rg" -v b="$cg" -v c="$rp" -v d="$cp" 'BEGIN {
       printf "%s round %d: download %.2f s / curl %.2f s, upload %.2f s / curl %.2f s\n",
         m, r, a / 1e9, b / 1e9, c / 1e9, d / 1e9 }'
   done
-  report "$mode download:" "$ravelo_get" "$curl_get"
-  report "$mode upload:" "$ravelo_put" "$curl_put"
+  report "$mode download:" "$ravelo_get" "$curl_get" "$curl_get_failed"
+  report "$mode upload:" "$ravelo_put" "$curl_put" "$curl_put_failed"
 done
